@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tools/jxpush/common/problem.h"
 
 using namespace jxpush;
@@ -15,13 +19,13 @@ struct Case {
   const char* field;
 };
 
-void expectRefused(const std::string& target) {
+void expectRefused(const std::string& target, const std::string& reason) {
   try {
     const HttpAddress address = parseHttpAddress(target);
     ADD_FAILURE() << target << " is read as " << address.host << " port " << address.port;
   } catch (const Problem& problem) {
     EXPECT_EQ(ExitCode::kUsage, problem.code());
-    EXPECT_EQ(0U, std::string(problem.what()).find("--to http")) << problem.what();
+    EXPECT_STREQ(("--to " + target + ": " + reason).c_str(), problem.what());
   }
 }
 
@@ -46,54 +50,28 @@ TEST(HttpAddress, WellFormed_IsSplit) {
   }
 }
 
-TEST(HttpAddress, Malformed_IsRefused) {
-  for (const std::string target : {"http://",
-                                   "http:///",
-                                   "http:",
-                                   "http:host",
-                                   "http:/host",
-                                   "https://host",
-                                   "https:",
-                                   "http://:6370",
-                                   "http://host:",
-                                   "http://host:0",
-                                   "http://host:65536",
-                                   "http://host:123456",
-                                   "http://host:x",
-                                   "http://host:-1",
-                                   "http://host:+1",
-                                   "http://host: 80",
-                                   "http://host:80:80",
-                                   "http://::1",
-                                   "http://fe80::1:80",
-                                   "http://[::1",
-                                   "http://::1]",
-                                   "http://[]",
-                                   "http://[host]",
-                                   "http://[1.2.3.4]",
-                                   "http://[::1]x",
-                                   "http://[::1]:",
-                                   "http://x[::1]",
-                                   "http://[::1]]",
-                                   "http://[::1%]",
-                                   "http://[::1%a b]",
-                                   "http://[::1%e/h]",
-                                   "http://host/upload",
-                                   "http://host?x",
-                                   "http://host#x",
-                                   "http://host//",
-                                   "http://user@host",
-                                   "http://user:secret@host",
-                                   "http://ho st",
-                                   "http://h\r\nX: y",
-                                   "http://h%41",
-                                   "http://h\xC3\xB6st",
-                                   "http://host\\x",
-                                   "http://"}) {
-    expectRefused(target);
+TEST(HttpAddress, Malformed_IsRefusedWithItsReason) {
+  const std::pair<const char*, std::vector<std::string>> kinds[] = {
+      {"expected http://HOST[:PORT]", {"http:", "http:host", "http:/host"}},
+      {"a terminal does not speak https", {"https://host", "https:", "HTTPS://host"}},
+      {"the host is missing", {"http://", "http:///", "http://:6370"}},
+      {"the port is missing", {"http://host:", "http://[::1]:"}},
+      {"the port is a number from 1 to 65535",
+       {"http://host:0", "http://host:65536", "http://host:123456", "http://host:x", "http://host:-1", "http://host:+1",
+        "http://host: 80", "http://h\r\nX: y"}},
+      {"an IPv6 address stands in brackets", {"http://host:80:80", "http://::1", "http://fe80::1:80", "http://[::1"}},
+      {"what is in brackets is no IPv6 address", {"http://[]", "http://[host]", "http://[1.2.3.4]", "http://[::1]]"}},
+      {"the zone is malformed", {"http://[::1%]", "http://[::1%a b]"}},
+      {"a path is not wanted, only http://HOST[:PORT]",
+       {"http://host/upload", "http://host?x", "http://host#x", "http://host//", "http://[::1%e/h]"}},
+      {"a terminal asks for no user", {"http://user@host", "http://user:secret@host"}},
+      {"the host is malformed",
+       {"http://::1]", "http://[::1]x", "http://x[::1]", "http://ho st", "http://h%41", "http://h\xC3\xB6st",
+        "http://host\\x", "http://" + std::string(254, 'a'), std::string("http://a\0b", 10)}}};
+  for (const auto& [reason, targets] : kinds) {
+    for (const std::string& target : targets) expectRefused(target, reason);
   }
-  expectRefused("http://" + std::string(254, 'a'));
-  expectRefused(std::string("http://a\0b", 10));
+  EXPECT_EQ(std::string(253, 'a'), parseHttpAddress("http://" + std::string(253, 'a')).host);
 }
 
 TEST(IsHttpTarget, LooksAtTheScheme) {
